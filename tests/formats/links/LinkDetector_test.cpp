@@ -81,12 +81,11 @@ TEST(LinkDetector, HostsPortsAndUsers) {
       {"http://[::1]/x and http://[2001:db8::1]:80", {"http://[::1]/x", "http://[2001:db8::1]:80"}},
       {"http://[x]/ http://[/", {}},
       {"http://user:secret@a.example/", {"http://user:secret@a.example/"}},
-      {"http://a.example:65535/ http://a.example:65536/",
-       {"http://a.example:65535/", "http://a.example"}},
+      {"http://a.example:65535/ http://a.example:65536/", {"http://a.example:65535/"}},
       {"http://a.example: http://a.example:x", {"http://a.example", "http://a.example"}},
       {"http://a.example./x http://a.example.", {"http://a.example./x", "http://a.example"}},
       {"http://a_b.example/", {"http://a_b.example/"}},
-      {"http://a..example", {"http://a"}},
+      {"http://a..example", {}},
       {"http://-a.example", {}},
       {"http://a.example,http://b.example", {"http://a.example", "http://b.example"}},
       {"http://" + std::string(63, 'a') + ".example",
@@ -153,7 +152,7 @@ TEST(LinkDetector, MailAddresses) {
       {"jo.de_x@a.org a.com&b.com@c.org 'joe.com'",
        {"jo.de_x@a.org -> mailto:jo.de_x@a.org", "a.com&b.com@c.org -> mailto:a.com&b.com@c.org",
         "joe.com -> http://joe.com"}},
-      {"joe.name+tag@ a.org", {"joe.name -> http://joe.name", "a.org -> http://a.org"}},
+      {"joe.name+tag@ a.org", {"a.org -> http://a.org"}},
       {"o'brien@a.org 'joe@a.org'",
        {"o'brien@a.org -> mailto:o'brien@a.org", "joe@a.org -> mailto:joe@a.org"}},
       {"joe@a.org's", {"joe@a.org -> mailto:joe@a.org"}},
@@ -198,7 +197,8 @@ TEST(LinkDetector, WhatStaysOutside) {
        {"http://a.example/x", "http://a.example/x", "http://a.example/x"}},
       {"http://a.example/x_", {"http://a.example/x_"}},
       {"http://a.example/x|y http://a.example/x`y http://a.example/x^y http://a.example/x\\y",
-       {"http://a.example/x", "http://a.example/x", "http://a.example/x", "http://a.example/x"}},
+       {"http://a.example/x|y -> http://a.example/x%7Cy", "http://a.example/x",
+        "http://a.example/x", "http://a.example/x"}},
       {"http://a.example/a,b;c:d!e", {"http://a.example/a,b;c:d!e"}},
       {"http://a.example/?a=1&amp;b=2", {"http://a.example/?a=1&amp;b=2"}},
       {"http://a.example/100% http://a.example/%zz http://a.example/%20",
@@ -250,15 +250,25 @@ TEST(LinkDetector, OtherScripts) {
 }
 
 TEST(LinkDetector, InvisibleCharactersEndALink) {
+  for (const std::string_view space : {"\u00A0", "\u2028", "\u0085", "\x01", "\x1b", "\x7f", "\t",
+                                       "\r", "\n", "\uFFFD", "\uE000"}) {
+    const std::string text = "http://a.example/x" + std::string(space) + "gpj.exe";
+    EXPECT_EQ(shown(text), std::vector<std::string>{"http://a.example/x"}) << text;
+    const std::string host = "http://a.example" + std::string(space) + ".b.test";
+    EXPECT_EQ(shown(host), std::vector<std::string>{"http://a.example"}) << host;
+  }
   for (const std::string_view invisible :
-       {"\u200B", "\u200C", "\u200D", "\u200E", "\u200F", "\u202A", "\u202D",
-        "\u202E", "\u2060", "\u2066", "\u2069", "\uFEFF", "\u00AD", "\u061C",
-        "\u115F", "\u3164", "\uFE0F", "\u00A0", "\u2028", "\u0085", "\x01",
-        "\x1b",   "\x7f",   "\t",     "\r",     "\n",     "\uFFFD", "\uE000"}) {
+       {"\u200B", "\u200E", "\u200F", "\u202A", "\u202D", "\u202E", "\u2060", "\u2066", "\u2069",
+        "\uFEFF", "\u00AD", "\u061C", "\u115F", "\u3164", "\uFE0F"}) {
     const std::string text = "http://a.example/x" + std::string(invisible) + "gpj.exe";
     EXPECT_EQ(shown(text), std::vector<std::string>{"http://a.example/x"}) << text;
-    const std::string host = "http://a.example" + std::string(invisible) + ".b.test";
-    EXPECT_EQ(shown(host), std::vector<std::string>{"http://a.example"}) << host;
+    // Programs leave some of them out of a host, which then is another one.
+    for (std::string host : {"http://a.com", "www.a.com", "joe@a.com"}) {
+      host.append(invisible).append(".b.test");
+      EXPECT_EQ(shown(host), std::vector<std::string>{}) << host;
+    }
+    const std::string last = "http://a.example" + std::string(invisible) + " .b.test";
+    EXPECT_EQ(shown(last), std::vector<std::string>{"http://a.example"}) << last;
   }
   check({{std::string("http://a.example/x\0y", 20), {"http://a.example/x"}}});
 }
