@@ -49,8 +49,9 @@ TEST(LinkDetector, Table) {
     for (const Value& link : row.objectForKey("links").list()) links.emplace_back(link.text());
     EXPECT_EQ(shown(text.text()), links) << text.text();
   }
-  const std::map<std::string, int> expected = {{"angles", 64}, {"bare", 170},     {"ends", 88},
-                                               {"hosts", 99},  {"mailboxes", 74}, {"schemes", 117}};
+  const std::map<std::string, int> expected = {{"angles", 94},     {"bare", 170},
+                                               {"ends", 294},      {"hosts", 259},
+                                               {"mailboxes", 227}, {"schemes", 252}};
   EXPECT_EQ(rowsOf, expected);
 }
 
@@ -101,7 +102,7 @@ TEST(LinkDetector, HostsPortsAndUsers) {
       {"http://[x]/ http://[/", {}},
       {"http://user:secret@a.example/", {"http://user:secret@a.example/"}},
       {"http://a.example:65535/ http://a.example:65536/", {"http://a.example:65535/"}},
-      {"http://a.example: http://a.example:x", {"http://a.example", "http://a.example"}},
+      {"http://a.example: http://a.example:x", {"http://a.example"}},
       {"http://a.example./x http://a.example.", {"http://a.example./x", "http://a.example"}},
       {"http://a_b.example/", {"http://a_b.example/"}},
       {"http://a..example", {}},
@@ -128,7 +129,7 @@ TEST(LinkDetector, BareHosts) {
         "d.com -> http://d.com", "e.com -> http://e.com"}},
       {"- a.com\n-b.com", {"a.com -> http://a.com", "b.com -> http://b.com"}},
       {"see...a.com...", {"a.com -> http://a.com"}},
-      {"a.com:8080 a.com:x", {"a.com:8080 -> http://a.com:8080", "a.com -> http://a.com"}},
+      {"a.com:8080 a.com:x", {"a.com:8080 -> http://a.com:8080"}},
       {"a.com?q=1 a.com? a.com/",
        {"a.com?q=1 -> http://a.com?q=1", "a.com -> http://a.com", "a.com/ -> http://a.com/"}},
       {"163.com", {"163.com -> http://163.com"}},
@@ -217,7 +218,7 @@ TEST(LinkDetector, WhatStaysOutside) {
       {"http://a.example/x_", {"http://a.example/x_"}},
       {"http://a.example/x|y http://a.example/x`y http://a.example/x^y http://a.example/x\\y",
        {"http://a.example/x|y -> http://a.example/x%7Cy", "http://a.example/x",
-        "http://a.example/x", "http://a.example/x"}},
+        "http://a.example/x^y -> http://a.example/x%5Ey", "http://a.example/x"}},
       {"http://a.example/a,b;c:d!e", {"http://a.example/a,b;c:d!e"}},
       {"http://a.example/?a=1&amp;b=2", {"http://a.example/?a=1&amp;b=2"}},
       {"http://a.example/100% http://a.example/%zz http://a.example/%20",
